@@ -1,6 +1,8 @@
 #include "common/error.h"
 #include "db/connection.h"
+#include "db/pgconnect.h"
 #include "db/writetransaction.h"
+#include "support/pgserver.h"
 #include "support/temphome.h"
 
 #include <QFile>
@@ -49,7 +51,7 @@ void insertResults(Connection& connection, const QStringList& values)
 {
     QSqlQuery query(connection.database());
     for (const QString& row : values)
-        ASSERT_TRUE(query.exec("INSERT INTO RACR (driver, car, [date], trackid, multiplayer, besttime, shard) VALUES "
+        ASSERT_TRUE(query.exec("INSERT INTO RACR (driver, car, date, trackid, multiplayer, besttime, shard) VALUES "
                                + row))
             << row.toStdString() << ": " << query.lastError().text().toStdString();
 }
@@ -213,12 +215,24 @@ TEST(Connection, FileWithoutTablesGetsTheSchema)
     }
 }
 
-TEST(Connection, FirstStartsAtTheSameMomentShareOneDatabase)
+// The program folder's own database, or a new one on the tests' PostgreSQL server named in the
+// folder's racr.ini.
+class ConnectionOn : public ::testing::TestWithParam<Engine> {
+protected:
+    void useEngine(const TempHome& home) const
+    {
+        if (GetParam() == Engine::Postgres)
+            home.write("racr.ini", QStringLiteral("[settings]\ndatabase=%1\n").arg(pgtest::newDatabase()).toUtf8());
+    }
+};
+
+TEST_P(ConnectionOn, FirstStartsAtTheSameMomentShareOneDatabase)
 {
-    // Two starts in an empty folder, let go together: both use the one new database, and neither
+    // Two starts of a new database, let go together: both use the one new schema, and neither
     // removes it with the other's results.
     for (int round = 0; round < 5; ++round) {
         TempHome home;
+        useEngine(home);
         QProcess starts[2];
         for (int i = 0; i < 2; ++i) {
             starts[i].start(CONNECT_PROBE_PATH, {home.file("connection.dsn"), home.file("RACR.db"),
@@ -240,9 +254,10 @@ TEST(Connection, FirstStartsAtTheSameMomentShareOneDatabase)
     }
 }
 
-TEST(Connection, WeeklyBestIsTheFastestTimeOfEachIsoWeekTrackAndRaceType)
+TEST_P(ConnectionOn, WeeklyBestIsTheFastestTimeOfEachIsoWeekTrackAndRaceType)
 {
     TempHome home;
+    useEngine(home);
     Connection connection(home.file("connection.dsn"), home.file("RACR.db"));
     connection.open();
     insertResults(connection, {
@@ -265,6 +280,11 @@ TEST(Connection, WeeklyBestIsTheFastestTimeOfEachIsoWeekTrackAndRaceType)
     EXPECT_EQ(rows(connection, "select besttime from driverstats where driver = 'fast'"),
               (QStringList{"86.372", "112.1"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConnectionOn, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::Postgres ? "Postgres" : "Sqlite";
+                         });
 
 TEST(Connection, SavedQueriesAnEarlierBuildWroteAreUpgradedAndAUsersOwnAreKept)
 {
@@ -402,4 +422,71 @@ TEST(Connection, FifoNamedLikeTheDataSourceFileIsAnErrorNotAHang)
     EXPECT_TRUE(run.err.contains("connection.dsn is not a regular file, so the data source cannot be read from it."))
         << run.err.toStdString();
     EXPECT_EQ(run.out, "");
+}
+
+TEST(PostgresConnection, AUriGivesEveryPartAndAMistakeInItIsNamed)
+{
+    // A password holding "@" and a database name holding a blank are written percent-encoded.
+    const pg::Target club = pg::parseUri(
+        "postgresql://ann:s%40cret@db.club.example:5433/race%20results?sslmode=require&connect_timeout=5");
+    EXPECT_EQ(club.user, "ann");
+    EXPECT_EQ(club.password, "s@cret");
+    EXPECT_EQ(club.host, "db.club.example");
+    EXPECT_EQ(club.port, 5433);
+    EXPECT_EQ(club.database, "race results");
+    EXPECT_EQ(club.options, (QList<QPair<QString, QString>>{{"sslmode", "require"}, {"connect_timeout", "5"}}));
+    EXPECT_EQ(pg::displayName(club), "ann@db.club.example:5433/race results");   // never the password
+
+    // The socket folder as host, in the query or percent-encoded; left-out parts are libpq's.
+    const pg::Target local = pg::parseUri("postgres:///club?host=/run/postgresql");
+    EXPECT_EQ(local.host, "/run/postgresql");
+    EXPECT_EQ(local.database, "club");
+    EXPECT_EQ(local.port, -1);
+    EXPECT_TRUE(local.user.isEmpty());
+    EXPECT_EQ(pg::parseUri("postgresql://%2Frun%2Fpostgresql/club").host, "/run/postgresql");
+
+    const auto mistake = [](const QString& uri) {
+        try {
+            pg::parseUri(uri);
+        } catch (const racr::ProviderError& error) {
+            return error.message();
+        }
+        return QStringLiteral("(no error)");
+    };
+    EXPECT_TRUE(mistake("club.example/results").contains("it must begin with postgresql://"));
+    EXPECT_TRUE(mistake("postgresql://host:54x2/results").contains("the port \"54x2\" is not a number"));
+}
+
+TEST(PostgresConnection, AFailureSaysWhetherTheServerTheDatabaseOrTheLoginFailed)
+{
+    const QString uri = pgtest::newDatabase();
+    const auto openWith = [](const QString& database) {
+        TempHome home;
+        home.write("racr.ini", QStringLiteral("[settings]\ndatabase=%1\n").arg(database).toUtf8());
+        Connection connection(home.file("connection.dsn"), home.file("RACR.db"));
+        try {
+            connection.open();
+        } catch (const racr::ProviderError& error) {
+            return error.message();
+        }
+        EXPECT_EQ(connection.engine(), Engine::Postgres);
+        EXPECT_TRUE(connection.serverName().startsWith("PostgreSQL racr@/")) << connection.serverName().toStdString();
+        EXPECT_FALSE(QFile::exists(home.file("RACR.db")));   // the program folder's database is left alone
+        return QStringLiteral("(open)");
+    };
+    EXPECT_EQ(openWith(uri), "(open)");
+
+    const QString noServer = openWith("postgresql://racr@127.0.0.1:1/club");
+    EXPECT_TRUE(noServer.startsWith("Cannot reach the PostgreSQL server for racr@127.0.0.1:1/club: "))
+        << noServer.toStdString();
+    EXPECT_TRUE(noServer.endsWith("Check the host and port, and that the server is running."));
+
+    const QString database = uri.section('/', 0, -2) + "/nosuchdb";
+    const QString noDatabase = openWith(database);
+    EXPECT_TRUE(noDatabase.startsWith("The PostgreSQL server has no database ")) << noDatabase.toStdString();
+    EXPECT_TRUE(noDatabase.contains("database \"nosuchdb\" does not exist"));
+
+    const QString stranger = openWith(QString(uri).replace("//racr@", "//stranger@"));
+    EXPECT_TRUE(stranger.startsWith("PostgreSQL refused the login to stranger@")) << stranger.toStdString();
+    EXPECT_TRUE(stranger.endsWith("Check the user name, and give the password in ~/.pgpass or PGPASSWORD."));
 }
