@@ -512,6 +512,63 @@ TEST(PostgresConnection, AUriGivesEveryPartAndAMistakeInItIsNamed)
     EXPECT_TRUE(mistake("postgresql://host:54x2/results").contains("the port \"54x2\" is not a number"));
 }
 
+TEST(PostgresConnection, NoMessageAboutAUriShowsItsPassword)
+{
+    const auto message = [](const QString& uri) {
+        try {
+            pg::parseUri(uri);
+        } catch (const racr::ProviderError& error) {
+            return error.message();
+        }
+        return QStringLiteral("(no error)");
+    };
+    const QStringList mistakes = {
+        "postgresql://racr:Secret99@127.0.0.1:99999/racing",          // port out of range
+        "postgresql://racr:Secret99@127.0.0.1:abc/racing",            // port not a number
+        "mysql://racr:Secret99@127.0.0.1/racing",                     // another scheme
+        "racr:Secret99@127.0.0.1/racing",                             // no scheme at all
+        "postgresql://racr:Sec/ret99@127.0.0.1/racing",               // a raw '/' cuts it in two
+        "postgresql://racr:Secret99@127.0.0.1/racing?port=abc",       // port in the query
+        "postgresql://racr:Secret99@127.0.0.1/racing?Bad-Key=1",      // not a parameter
+        "postgresql://racr:Secret99@127.0.0.1/racing?sslmode=a;b",    // a ';' in a value
+        "postgresql://racr@127.0.0.1/racing?password=Secret99&port=0",
+        "postgresql://racr@127.0.0.1/racing?password=Sec;ret99",
+    };
+    for (const QString& uri : mistakes) {
+        const QString text = message(uri);
+        EXPECT_TRUE(text.startsWith("The database setting \"")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Secret99") || text.contains("ret99") || text.contains("Sec/"))
+            << text.toStdString();
+    }
+    // What is not secret is still named, so the user sees what to correct.
+    EXPECT_TRUE(message(mistakes[0]).contains("\"postgresql://racr:***@127.0.0.1:99999/racing\""));
+    EXPECT_TRUE(message(mistakes[0]).contains("the port \"99999\" is not a number"));
+
+    // As the user meets it: the command line's message, for a bad URI and for a server not reached.
+    for (const QString& uri : {QStringLiteral("postgresql://racr:Secret99@127.0.0.1:abc/racing"),
+                               QStringLiteral("postgresql://racr:Secret99@127.0.0.1:1/racing")}) {
+        TempHome home;
+        QProcess racr;
+        racr.start(RACR_PATH, {"--home", home.path(), "--database", uri, "query", "select 1"});
+        const ProcessRun run = finish(racr, 20'000);
+        EXPECT_EQ(run.status, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("127.0.0.1")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Secret99")) << run.err.toStdString();
+    }
+}
+
+TEST(PostgresConnection, TheServersNoticesStayOffStandardError)
+{
+    TempHome home;
+    QProcess racr;
+    racr.start(RACR_PATH, {"--home", home.path(), "--database", pgtest::newDatabase(), "query",
+                           "drop table if exists nothere"});
+    const ProcessRun run = finish(racr, 20'000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Operation affected 0 row(s)\n");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(PostgresConnection, AFailureSaysWhetherTheServerTheDatabaseOrTheLoginFailed)
 {
     const QString uri = pgtest::newDatabase();
